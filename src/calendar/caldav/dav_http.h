@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace rv::caldav {
 
@@ -34,10 +35,16 @@ struct HttpResponse {
 // request carries it in the way the server asked for. A server without log-in is never given a
 // password, and the user is never asked for one.
 //
+// Plain http goes only to this machine (loopback addresses): to any other, a request is refused
+// unless plain http was allowed, and even then the password goes only once the user has accepted
+// that it travels readable. Redirects never lead from https to plain http. An answer larger than
+// kMaxBodyBytes is cut off and refused.
+//
 // send() throws CalendarError for what no caller can work around: NotConnected when the server
-// cannot be reached, Timeout when it does not answer in time, LoginFailed for a 401 to the
-// password and ServerError for 5xx. 501 (Not Implemented: a method the server does not offer
-// on the resource) and every other status are the caller's to read.
+// cannot be reached or its address is refused, Timeout when it does not answer in time,
+// LoginFailed for a 401 to the password (or a password the user would not send unencrypted) and
+// ServerError for 5xx and for an answer too large. 501 (Not Implemented: a method the server
+// does not offer on the resource) and every other status are the caller's to read.
 class DavHttp {
 public:
     // The password is asked for at the first 401 and kept in memory only; passwordSource may
@@ -47,7 +54,19 @@ public:
     DavHttp(const DavHttp&) = delete;
     DavHttp& operator=(const DavHttp&) = delete;
 
+    // As much as one answer may hold: the same as a calendar file of the local store.
+    static constexpr qsizetype kMaxBodyBytes = qsizetype(64) * 1024 * 1024;
+
+    // Lets requests go over plain http to other machines too; before the password first goes
+    // that way, confirmPassword (given the server's address) must accept it, else the request
+    // fails with LoginFailed. Asked once per run.
+    void allowPlainHttp(std::function<bool(const QUrl&)> confirmPassword);
+
     HttpResponse send(const HttpRequest& request);
+
+    // Whether the last send (or finish) failed on an answer larger than kMaxBodyBytes: the
+    // server sends without end, and asking it again only costs the same.
+    bool lastAnswerTooLarge() const { return lastAnswerTooLarge_; }
 
     // Requests asked of this connection, and HTTP exchanges actually made for them (an
     // authentication challenge answered costs one more).
@@ -72,6 +91,8 @@ private:
     HttpResponse perform(const HttpRequest& request);
     void configure(const HttpRequest& request, const QByteArray& url, const QByteArray& user);
     void rememberAuthMethod();
+    void checkAddress(const QUrl& url) const;
+    void confirmPlainPassword(const QUrl& url);
 
     struct Impl;
     Impl* impl_;
@@ -80,9 +101,19 @@ private:
     int timeoutSeconds_;
     int requests_ = 0;
     int exchanges_ = 0;
+    bool lastAnswerTooLarge_ = false;
+    bool plainHttpAllowed_ = false;
+    std::function<bool(const QUrl&)> confirmPlainPassword_;
+    std::optional<bool> plainPasswordAccepted_;
 };
 
 // The URL as shown in messages: without user name or password.
 QString shownUrl(const QUrl& url);
+// An address as typed, as shown in messages: a user name and password written into it (as in
+// "https://alice:secret@host/") left out, whether or not the rest reads as a URL.
+QString shownAddress(const QString& text);
+
+// Whether the URL names this machine (localhost, 127.0.0.0/8, ::1), to which plain http is safe.
+bool isLoopback(const QUrl& url);
 
 } // namespace rv::caldav

@@ -9,6 +9,7 @@
 #include "calendar/service_profile.h"
 #include "groups/group_files.h"
 #include "support/caldav_team.h"
+#include "support/fault_proxy.h"
 #include "support/memory_settings.h"
 #include "support/recording_desktop.h"
 #include "support/scripted_prompts.h"
@@ -21,6 +22,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
 
 using namespace rv;
 using namespace rv::test;
@@ -70,6 +75,40 @@ void endOperation() {
     QCoreApplication::processEvents();
 }
 
+// An IPv4 address of this machine other than loopback (what another machine would reach it
+// by), or nothing.
+QByteArray outsideAddress() {
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0)
+        return {};
+    QByteArray found;
+    for (ifaddrs* a = list; a && found.isEmpty(); a = a->ifa_next) {
+        if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET)
+            continue;
+        const in_addr address = reinterpret_cast<sockaddr_in*>(a->ifa_addr)->sin_addr;
+        if ((ntohl(address.s_addr) >> 24) == 127)
+            continue;
+        char text[INET_ADDRSTRLEN] = {};
+        if (::inet_ntop(AF_INET, &address, text, sizeof text))
+            found = text;
+    }
+    ::freeifaddrs(list);
+    return found;
+}
+
+// The message of the failure opening the service or looking a person up there, if any.
+QString failureOf(const ServiceProfile& p, Prompts& prompts, Desktop& desktop) {
+    try {
+        auto app = openCalDavApplication(p, CalendarServiceContext{prompts, desktop});
+        app->GetNamespace(QStringLiteral("MAPI"))
+            ->GetRecipientFromID(makeEntryId(kCalDavProviderTag, QStringLiteral("/bob/")))
+            ->Resolve();
+    } catch (const CalendarError& e) {
+        return e.message();
+    }
+    return {};
+}
+
 } // namespace
 
 class CalDavTest : public QObject {
@@ -82,6 +121,12 @@ private slots:
     void readsTheCalendarTheProfileNames();
     void passwordComesFromAPrivateNetrcOrOnePrompt();
     void serverFailuresAreClearAndBounded();
+    void plainHttpOnlyToThisMachine_data();
+    void plainHttpOnlyToThisMachine();
+    void passwordOverPlainHttpOnlyOnceAccepted();
+    void passwordInTheAddressNeverShown_data();
+    void passwordInTheAddressNeverShown();
+    void endlessAnswerEndsTheOperation();
     void boardShowsDeniedCalendarsAndOutlivesADeadServer();
 
 private:
@@ -347,6 +392,153 @@ void CalDavTest::serverFailuresAreClearAndBounded() {
         QCOMPARE(again->code(), calendar_error::Timeout);
         QVERIFY2(ms < 500, qPrintable(QString::number(ms)));
     }
+}
+
+// Plain http goes only to this machine: an address of another one is refused when the service
+// is opened, naming the setting that allows it.
+void CalDavTest::plainHttpOnlyToThisMachine_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("allowPlainHttp");
+    QTest::addColumn<bool>("refused");
+    const QString port = QString::number(server_->url().port());
+    QTest::newRow("another machine") << "http://192.0.2.1/dav/" << false << true;
+    QTest::newRow("another machine, by name") << "HTTP://cal.example.org/dav/" << false << true;
+    QTest::newRow("another machine, allowed") << "http://192.0.2.1/dav/" << true << false;
+    QTest::newRow("https") << "https://cal.example.org/dav/" << false << false;
+    QTest::newRow("127.0.0.1") << "http://127.0.0.1:" + port + "/" << false << false;
+    QTest::newRow("localhost") << "http://localhost:" + port + "/" << false << false;
+    QTest::newRow("127.1.2.3") << "http://127.1.2.3:" + port + "/" << false << false;
+    QTest::newRow("::1") << "http://[::1]:" + port + "/" << false << false;
+}
+
+void CalDavTest::plainHttpOnlyToThisMachine() {
+    QFETCH(QString, url);
+    QFETCH(bool, allowPlainHttp);
+    QFETCH(bool, refused);
+    ServiceProfile p = profile();
+    p.url = url;
+    p.allowPlainHttp = allowPlainHttp;
+    p.path = QStringLiteral("/etc/calendar-service.ini");
+    try {
+        open(p);
+        QVERIFY2(!refused, "opened");
+    } catch (const CalendarError& e) {
+        QVERIFY2(refused, qPrintable(e.message()));
+        QCOMPARE(e.code(), calendar_error::NotConnected);
+        QVERIFY2(e.message().contains(QStringLiteral("AllowPlainHttp=true")) &&
+                     e.message().contains(QStringLiteral("https")) && e.message().contains(p.path),
+                 qPrintable(e.message()));
+    }
+}
+
+// With AllowPlainHttp, a server on another machine asking for the password over plain http gets
+// it only once the user has accepted the warning, asked once per run.
+void CalDavTest::passwordOverPlainHttpOnlyOnceAccepted() {
+    const QByteArray address = outsideAddress();
+    if (address.isEmpty())
+        QSKIP("this machine has no address other than loopback");
+    FaultProxy proxy(server_->url().port(), address);
+    QVERIFY(proxy.start());
+    TempHome home;
+    QVERIFY(home.writeNetrc(QStringLiteral("machine %1 login alice password alice-pw\n")
+                                .arg(QString::fromLatin1(address))));
+    ServiceProfile p = profile();
+    p.url = proxy.url().toString();
+    p.allowPlainHttp = true;
+    const QString bob = idOf(QStringLiteral("bob"));
+    {
+        // Declined: the lookup fails with a clear message, and no request carried the password.
+        ScriptedPrompts prompts;
+        prompts.questionAnswers.push_back(false);
+        auto app = openCalDavApplication(p, CalendarServiceContext{prompts, desktop_});
+        try {
+            app->GetNamespace(QStringLiteral("MAPI"))->GetRecipientFromID(bob)->Resolve();
+            QFAIL("resolved without the password");
+        } catch (const CalendarError& e) {
+            QCOMPARE(e.code(), calendar_error::LoginFailed);
+            QVERIFY2(e.message().contains(QStringLiteral("unencrypted")), qPrintable(e.message()));
+        }
+        QCOMPARE(prompts.count(QStringLiteral("question")), 1);
+        QVERIFY2(prompts.shown.front().text.contains(QStringLiteral("plain http")) &&
+                     prompts.shown.front().text.contains(QString::fromLatin1(address)),
+                 qPrintable(prompts.shown.front().text));
+        QVERIFY(!proxy.requests().isEmpty());
+        QCOMPARE(proxy.authorizedRequests(), 0);
+    }
+    {
+        // Accepted: the password goes, and the user is not asked again in the run.
+        ScriptedPrompts prompts;
+        prompts.questionAnswers.push_back(true);
+        auto app = openCalDavApplication(p, CalendarServiceContext{prompts, desktop_});
+        auto ns = app->GetNamespace(QStringLiteral("MAPI"));
+        QVERIFY(ns->GetRecipientFromID(bob)->Resolve());
+        endOperation();
+        QVERIFY(ns->GetRecipientFromID(idOf(QStringLiteral("carol")))->Resolve());
+        QCOMPARE(prompts.count(QStringLiteral("question")), 1);
+        QVERIFY(proxy.authorizedRequests() > 0);
+    }
+}
+
+// A password written into the server's address never shows in a message, however the address
+// is mistyped.
+void CalDavTest::passwordInTheAddressNeverShown_data() {
+    QTest::addColumn<QString>("url");
+    QTest::newRow("scheme mistyped") << "htps://alice:secret@cal.example.org/dav/";
+    QTest::newRow("no scheme") << "alice:secret@cal.example.org/dav/";
+    QTest::newRow("no host") << "https://alice:secret@/dav/";
+    QTest::newRow("not http") << "ftp://alice:secret@cal.example.org/dav/";
+    QTest::newRow("plain http elsewhere") << "http://alice:secret@192.0.2.1/dav/";
+    QTest::newRow("unreachable") << "https://alice:secret@127.0.0.1:1/dav/";
+    QTest::newRow("at sign in the password") << "htps://alice:se@cret@cal.example.org/";
+}
+
+void CalDavTest::passwordInTheAddressNeverShown() {
+    QFETCH(QString, url);
+    ServiceProfile p = profile(2);
+    p.url = url;
+    ScriptedPrompts prompts;
+    prompts.inputAnswers.push_back(std::nullopt);
+    const QString message = failureOf(p, prompts, desktop_);
+    QVERIFY2(!message.isEmpty(), "no failure");
+    QVERIFY2(!message.contains(QStringLiteral("secret")) &&
+                 !message.contains(QStringLiteral("cret")),
+             qPrintable(message));
+    for (const auto& shown : prompts.shown)
+        QVERIFY2(!shown.text.contains(QStringLiteral("cret")), qPrintable(shown.text));
+}
+
+// An answer without end is cut off at the size limit and fails the person's calendar; the server
+// is then not asked again in the same operation, as after a time-out, and is asked again in the
+// next one.
+void CalDavTest::endlessAnswerEndsTheOperation() {
+    FaultProxy proxy(server_->url().port());
+    QVERIFY(proxy.start());
+    ServiceProfile p = profile();
+    p.url = proxy.url().toString();
+    auto app = open(p);
+    auto ns = app->GetNamespace(QStringLiteral("MAPI"));
+    proxy.setRule([](const QByteArray& method, const QByteArray& path) {
+        return method == "GET" && path.startsWith("/bob/") ? FaultProxy::Fault::Endless
+                                                           : FaultProxy::Fault::None;
+    });
+    try {
+        readMonth(*ns, idOf(QStringLiteral("bob")), 3, 2024);
+        QFAIL("an endless calendar was read");
+    } catch (const CalendarError& e) {
+        QCOMPARE(e.code(), calendar_error::ServerError);
+        QVERIFY2(e.message().contains(QStringLiteral("64 MB")), qPrintable(e.message()));
+    }
+    const qsizetype asked = proxy.requests().size();
+    try {
+        readMonth(*ns, idOf(QStringLiteral("alice")), 3, 2024);
+        QFAIL("the server was asked again in the same operation");
+    } catch (const CalendarError& e) {
+        QCOMPARE(e.code(), calendar_error::ServerError);
+    }
+    QCOMPARE(proxy.requests().size(), asked);
+    endOperation();
+    proxy.setRule({});
+    QVERIFY(!readMonth(*ns, idOf(QStringLiteral("bob")), 3, 2024).isEmpty());
 }
 
 void CalDavTest::boardShowsDeniedCalendarsAndOutlivesADeadServer() {
